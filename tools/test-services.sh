@@ -86,10 +86,25 @@ start_icecast() {
   <security><chroot>0</chroot>$owner</security>
 </icecast>
 XML
-  icecast2 -c "$SVC_DIR/icecast/icecast.xml" >"$SVC_DIR/icecast.log" 2>&1 &
-  SVC_PIDS+=($!)
-  svc_wait 10 curl -sf "http://127.0.0.1:$port/status-json.xsl" || {
-    echo "icecast2 did not start" >&2; return 1; }
+  # icecast2 2.4.4 now and then dies of a segmentation fault at start, before it answers:
+  # then it is started again.
+  local try pid up
+  for try in 1 2 3; do
+    icecast2 -c "$SVC_DIR/icecast/icecast.xml" >"$SVC_DIR/icecast.log" 2>&1 &
+    pid=$!
+    up=
+    for _ in $(seq 100); do
+      curl -sf "http://127.0.0.1:$port/status-json.xsl" >/dev/null 2>&1 && { up=1; break; }
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    [ -n "$up" ] && break
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    echo "icecast2 did not start (try $try, exit status $?)" >&2
+  done
+  SVC_PIDS+=("$pid")
+  [ -n "$up" ] || return 1
   local url="http://source:$HALVANE_ICECAST_SOURCE_PASS@127.0.0.1:$port"
   local put=(-method PUT -auth_type basic -chunked_post 0 -send_expect_100 1)
   local sine=(-re -f lavfi -i sine=frequency=440:sample_rate=44100)
